@@ -1,0 +1,18 @@
+#include "platform/Application.h"
+#include "platform/InstanceLock.h"
+#include "ui/Unit1.h"
+
+int main(int argc, char** argv) {
+    // Probe first, without waiting: a second instance ends at once and shows nothing.
+    InstanceLock lock(QStringLiteral("dodore"));
+    if (!lock.tryAcquire())
+        return 1;
+
+    Application app(argc, argv);
+    return app.execute([&] {
+        app.setTitle(QStringLiteral("VYX"));
+        app.createForm(Form1);
+        app.run();
+        lock.release();
+    });
+}
