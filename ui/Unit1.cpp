@@ -1,6 +1,7 @@
 #include "ui/Unit1.h"
 
 #include "platform/Application.h"
+#include "platform/WindowDecorations.h"
 
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -163,7 +164,7 @@ void TForm1::FormCreate(QObject*) {
     // The window manager offers no Close: no close button, no Close in the window menu.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint);
-    winId();
+    disableWindowClose(this);
 }
 
 void TForm1::TrackBar1Change(QObject*) {
@@ -206,6 +207,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    disableWindowClose(this); // mapping rewrites the hints from the window flags
     // Some window managers place a window moved before it was framed off by the frame's size; put the
     // outer corner where it belongs once the frame is known.
     QTimer::singleShot(0, this, &TForm1::placeOuterCorner);
