@@ -63,7 +63,8 @@ public:
     void messageBox(const QString& text, const QString& caption, QMessageBox::Icon icon);
 
     // Tests replace the boxes by a recorder.
-    using MessageBoxHook = std::function<void(const QString& text, const QString& caption, QMessageBox::Icon)>;
+    using MessageBoxHook =
+        std::function<void(const QString& text, const QString& caption, QMessageBox::Icon)>;
     void setMessageBoxHook(MessageBoxHook hook) { hook_ = std::move(hook); }
 
     QWidget* mainWindow() const { return mainWindow_.get(); }

@@ -21,7 +21,8 @@ QString InstanceLock::lockFolder() {
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && isPrivateFolderOfUser(runtime))
         return QString::fromLocal8Bit(runtime);
-    const QByteArray fallback = QFile::encodeName(QDir::tempPath()) + "/dodore-" + QByteArray::number(::getuid());
+    const QByteArray fallback =
+        QFile::encodeName(QDir::tempPath()) + "/dodore-" + QByteArray::number(::getuid());
     if (::mkdir(fallback.constData(), 0700) != 0 && errno != EEXIST)
         return QString();
     return isPrivateFolderOfUser(fallback) ? QString::fromLocal8Bit(fallback) : QString();

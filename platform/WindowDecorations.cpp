@@ -21,9 +21,9 @@ constexpr std::uint32_t kDecorBorder = 1u << 1, kDecorTitle = 1u << 3, kDecorMen
 
 void disableWindowClose(QWidget* window) {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11)
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
         return; // no X11: the window flags alone say it
-    xcb_connection_t* connection = x11->connection();
     static const char name[] = "_MOTIF_WM_HINTS";
     xcb_intern_atom_reply_t* atom =
         xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
@@ -31,8 +31,8 @@ void disableWindowClose(QWidget* window) {
         return;
     const MotifHints hints{kHintsFunctions | kHintsDecorations, kFuncMove | kFuncMinimize,
                            kDecorBorder | kDecorTitle | kDecorMenu | kDecorMinimize, 0, 0};
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()), atom->atom,
-                        atom->atom, 32, 5, &hints);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()),
+                        atom->atom, atom->atom, 32, 5, &hints);
     xcb_flush(connection);
     std::free(atom);
 }

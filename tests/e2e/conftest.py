@@ -128,9 +128,6 @@ class Program:
         self.server.run(["xdotool", "mousemove", "--window", window or self.window, str(x), str(y),
                          "click", "1"], check=True)
 
-    def key(self, *keys, window=None):
-        self.server.run(["xdotool", "key", "--window", window or self.window, *keys], check=True)
-
     def wait_exit(self, timeout=10):
         try:
             return self.proc.wait(timeout)
