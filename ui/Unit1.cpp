@@ -23,9 +23,17 @@ QFont formFont(int pixelSize) {
     return font;
 }
 
-QLabel* makeLabel(QWidget* parent, const QString& text, QRect geometry) {
+// Labels size themselves to their text, never below their stored size, with the left edge fixed: the
+// stand-in face is wider than the stored one.
+void fitLabel(QLabel* label) {
+    label->resize(label->size().expandedTo(label->sizeHint()));
+}
+
+QLabel* makeLabel(QWidget* parent, const QString& text, QRect geometry, int pixelSize = 12) {
     auto* label = new QLabel(text, parent);
     label->setGeometry(geometry);
+    label->setFont(formFont(pixelSize));
+    fitLabel(label);
     return label;
 }
 
@@ -96,11 +104,9 @@ TForm1::TForm1() : QWidget(nullptr) {
     move(kOuterCorner);
 
     // Created in the stored order: later controls lie above earlier ones where they overlap.
-    Label1 = makeLabel(this, QStringLiteral("80"), {185, 70, 16, 15});
-    Label1->setFont(formFont(15));
+    Label1 = makeLabel(this, QStringLiteral("80"), {185, 70, 16, 15}, 15);
     Label2 = makeLabel(this, QStringLiteral("Image Quality"), {161, 54, 70, 12});
-    Label2->setFont(formFont(12));
-    Label4 = makeLabel(this, QStringLiteral("(C)dodore"), {184, 99, 52, 12});
+    Label4 = makeLabel(this, QStringLiteral("© dodore"), {184, 99, 52, 12});
 
     GroupBox1 = new QGroupBox(QStringLiteral(" Automatic "), this);
     GroupBox1->setGeometry(8, 48, 137, 65);
@@ -169,7 +175,7 @@ void TForm1::FormCreate(QObject*) {
 
 void TForm1::TrackBar1Change(QObject*) {
     Label1->setText(QString::number(TrackBar1->value()));
-    Label1->adjustSize(); // widens to fit, its left edge fixed
+    fitLabel(Label1);
 }
 
 void TForm1::Button2Click(QObject*) {
