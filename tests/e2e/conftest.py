@@ -128,6 +128,16 @@ class Program:
         self.server.run(["xdotool", "mousemove", "--window", window or self.window, str(x), str(y),
                          "click", "1"], check=True)
 
+    def capture(self, x, y, width, height, window=None):
+        """The pixels of a part of the client area, for comparing what the window shows at two moments."""
+        from Xlib import X, display
+        d = display.Display(self.server.display)
+        try:
+            target = d.create_resource_object("window", int(window or self.window))
+            return target.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF).data
+        finally:
+            d.close()
+
     def wait_exit(self, timeout=10):
         try:
             return self.proc.wait(timeout)
