@@ -33,7 +33,6 @@ QLabel* makeLabel(QWidget* parent, const QString& text, QRect geometry, int pixe
     auto* label = new QLabel(text, parent);
     label->setGeometry(geometry);
     label->setFont(formFont(pixelSize));
-    fitLabel(label);
     return label;
 }
 
@@ -213,6 +212,11 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // Measuring text loads the font database, the largest part of start-up; the window is mapped first
+    // and the labels fitted before its first paint.
+    QMetaObject::invokeMethod(
+        this, [this] { for (QLabel* label : {Label1, Label2, Label3, Label4, Label5}) fitLabel(label); },
+        Qt::QueuedConnection);
     disableWindowClose(this); // mapping rewrites the hints from the window flags
     // Some window managers place a window moved before it was framed off by the frame's size; put the
     // outer corner where it belongs once the frame is known.
