@@ -33,19 +33,18 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The dodore developers")
 set(CPACK_PACKAGE_CONTACT "The dodore developers <dodore@users.noreply.github.com>")
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://github.com/dodore/dodore")
-set(CPACK_PACKAGE_INSTALL_DIRECTORY ${PROJECT_NAME})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_SOURCE_IGNORE_FILES "/build.*/" "/\\\\.git/")
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Not linked, so dpkg-shlibdeps cannot see them: the X11 platform plugin the program cannot start
-# without, the Japanese Gothic face its texts are shown in, and the SVG icon engine that draws the
-# scalable icon in file dialogs.
+# without, and the Japanese Gothic face its texts are shown in.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-ipafont-gothic")
+# Qt's SVG plugins, loaded at run time: scalable icons (the desktop's icon theme in file dialogs) and
+# SVG through the image reader.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6svg6")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "utility that writes the clipboard's picture to a JPEG file")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION

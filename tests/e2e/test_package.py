@@ -208,8 +208,8 @@ def installed(deb):
 
 @pytest.fixture
 def user(xserver):
-    """A normal user's session on the test's X server: `nobody` with a home of its own, the Pictures
-    folder and the other user folders made as a desktop session makes them at login."""
+    """A normal user on the test's X server: `nobody` with a home of its own, the Pictures folder and
+    the other user folders made as the desktop makes them at the first login."""
     account = pwd.getpwnam("nobody")
     home = Path(tempfile.mkdtemp(prefix="dodore-home-"))
     runtime = home / ".runtime"
