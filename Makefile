@@ -27,6 +27,10 @@ asan: deps
 	cmake --build build-asan -j $(JOBS) --target unit_tests
 	cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -L unit -j 2
 
+# The Debian package $(BUILD)/dodore_<version>_<arch>.deb, its dependencies computed from the binary.
+package: build
+	cd $(BUILD) && cpack -G DEB
+
 format-check:
 	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
 
