@@ -137,6 +137,9 @@ TForm1::TForm1() : QWidget(nullptr) {
 
     Button4 = makeButton(this, QStringLiteral("CD"), {14, 78, 32, 20});
 
+    SaveDialog1.defaultExt = QStringLiteral("jpg");
+    SaveDialog1.filter = QStringLiteral("jpeg|*.jpg;*.jpeg");
+
     Timer1 = new TTimer(this);
     Timer1->setInterval(500);
 

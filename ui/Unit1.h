@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/TImage.h"
+#include "platform/TSaveDialog.h"
 #include "platform/TTimer.h"
 
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QSlider>
 #include <QWidget>
@@ -21,13 +21,6 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-};
-
-// The stored properties of the save dialog; the dialog itself is made for each use.
-struct TSaveDialog {
-    QString defaultExt = QStringLiteral("jpg");
-    QString filter = QStringLiteral("jpeg (*.jpg *.jpeg)");
-    QString fileName;
 };
 
 // The one main window.
