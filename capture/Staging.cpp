@@ -1,6 +1,7 @@
 #include "capture/Staging.h"
 
-std::unique_ptr<TJPEGImage> stageClipboard(Clipboard& clipboard, TImage& image1, TImage& image2, int quality) {
+std::unique_ptr<TJPEGImage> stageClipboard(Clipboard& clipboard, TImage& image1, TImage& image2,
+                                           int quality) {
     auto writer = std::make_unique<TJPEGImage>();
     if (clipboard.hasFormat(CF_BITMAP)) {
         image1.bitmap();

@@ -17,14 +17,20 @@ namespace {
 // The time Qt's own clipboard gives an owner to answer.
 constexpr int kAnswerTimeoutMs = 5000;
 
-Exception cannotOpen() { return Exception(QStringLiteral("クリップボードを開くことができません")); }
-EInvalidGraphic unsupported() { return EInvalidGraphic(QStringLiteral("未対応のクリップボード データです")); }
+Exception cannotOpen() {
+    return Exception(QStringLiteral("クリップボードを開くことができません"));
+}
+EInvalidGraphic unsupported() {
+    return EInvalidGraphic(QStringLiteral("未対応のクリップボード データです"));
+}
 
 bool isText(const QString& base) {
     return base == u"text/plain" || base == u"utf8_string" || base == u"string" || base == u"text";
 }
 
-bool isDrawing(const QString& base) { return base == u"image/svg+xml"; }
+bool isDrawing(const QString& base) {
+    return base == u"image/svg+xml";
+}
 
 const QStringList& rasterTypes() {
     static const QStringList types = [] {
@@ -39,9 +45,12 @@ const QStringList& rasterTypes() {
 }
 
 int rank(const QString& base) {
-    static const QStringList order{QStringLiteral("image/png"),           QStringLiteral("image/bmp"),
-                                   QStringLiteral("image/x-bmp"),         QStringLiteral("image/x-ms-bmp"),
-                                   QStringLiteral("image/tiff"),          QStringLiteral("image/x-portable-pixmap"),
+    static const QStringList order{QStringLiteral("image/png"),
+                                   QStringLiteral("image/bmp"),
+                                   QStringLiteral("image/x-bmp"),
+                                   QStringLiteral("image/x-ms-bmp"),
+                                   QStringLiteral("image/tiff"),
+                                   QStringLiteral("image/x-portable-pixmap"),
                                    QStringLiteral("image/x-portable-graymap"),
                                    QStringLiteral("image/x-portable-bitmap")};
     const qsizetype i = order.indexOf(base);
@@ -103,15 +112,18 @@ void paletteOverWhite(QImage& image) {
 
 } // namespace
 
-QString baseMimeType(const QString& type) { return type.section(u';', 0, 0).trimmed().toLower(); }
+QString baseMimeType(const QString& type) {
+    return type.section(u';', 0, 0).trimmed().toLower();
+}
 
 QStringList rasterPreference(const QStringList& offered) {
     QStringList out;
     for (const QString& t : offered)
         if (rasterTypes().contains(baseMimeType(t)))
             out << t;
-    std::stable_sort(out.begin(), out.end(),
-                     [](const QString& a, const QString& b) { return rank(baseMimeType(a)) < rank(baseMimeType(b)); });
+    std::stable_sort(out.begin(), out.end(), [](const QString& a, const QString& b) {
+        return rank(baseMimeType(a)) < rank(baseMimeType(b));
+    });
     return out;
 }
 
@@ -186,10 +198,11 @@ struct Clipboard::QtSource : Clipboard::Source {
     QMetaObject::Connection connection;
 
     QtSource() {
-        connection = QObject::connect(QGuiApplication::clipboard(), &QClipboard::changed, [this](QClipboard::Mode m) {
-            if (m == QClipboard::Clipboard)
-                ++changes;
-        });
+        connection =
+            QObject::connect(QGuiApplication::clipboard(), &QClipboard::changed, [this](QClipboard::Mode m) {
+                if (m == QClipboard::Clipboard)
+                    ++changes;
+            });
     }
     ~QtSource() override { QObject::disconnect(connection); }
     std::uint64_t serial() override { return changes; }
@@ -233,7 +246,9 @@ Clipboard::Clipboard() {
 
 Clipboard::~Clipboard() = default;
 
-bool Clipboard::usesX11() const { return dynamic_cast<X11Source*>(source_.get()) != nullptr; }
+bool Clipboard::usesX11() const {
+    return dynamic_cast<X11Source*>(source_.get()) != nullptr;
+}
 
 void Clipboard::look() {
     types_.clear();

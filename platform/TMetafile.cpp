@@ -20,7 +20,9 @@
 
 namespace {
 
-EInvalidGraphic unsupported() { return EInvalidGraphic(QStringLiteral("未対応のクリップボード データです")); }
+EInvalidGraphic unsupported() {
+    return EInvalidGraphic(QStringLiteral("未対応のクリップボード データです"));
+}
 
 // A length in CSS pixels; nothing for a missing, relative or unknown one.
 std::optional<double> cssPixels(QStringView text) {
@@ -45,7 +47,8 @@ std::optional<double> cssPixels(QStringView text) {
 }
 
 std::optional<QSizeF> viewBoxSize(QStringView text) {
-    const auto parts = text.toString().split(QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts);
+    const auto parts =
+        text.toString().split(QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts);
     if (parts.size() != 4)
         return std::nullopt;
     bool okW = false, okH = false;
@@ -83,7 +86,9 @@ struct Node {
     }
 };
 
-bool isHref(const QString& attribute) { return attribute == u"href" || attribute.endsWith(u":href"); }
+bool isHref(const QString& attribute) {
+    return attribute == u"href" || attribute.endsWith(u":href");
+}
 
 // An embedded picture may itself be a drawing, which the renderer would read with no such checks.
 bool isEmbeddedRaster(const QString& uri) {

@@ -64,7 +64,8 @@ struct X11Selection::Impl {
 
     // Every event the server sent before answering this round trip is then in our queue.
     void sync() {
-        Reply<xcb_get_input_focus_reply_t>(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
+        Reply<xcb_get_input_focus_reply_t>(
+            xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
         while (auto* ev = xcb_poll_for_event(conn)) {
             note(ev);
             std::free(ev);
@@ -157,7 +158,8 @@ std::unique_ptr<X11Selection> X11Selection::open(int timeoutMs) {
         return nullptr;
     d->xfixesEvent = ext->first_event;
     Reply<xcb_xfixes_query_version_reply_t>(xcb_xfixes_query_version_reply(
-        d->conn, xcb_xfixes_query_version(d->conn, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION), nullptr));
+        d->conn, xcb_xfixes_query_version(d->conn, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION),
+        nullptr));
 
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(d->conn)).data;
     d->window = xcb_generate_id(d->conn);

@@ -89,9 +89,14 @@ INSTANTIATE_TEST_SUITE_P(
     Table, StagingForms,
     ::testing::Values(
         FormsCase{"raster_only", {{"image/png", kPng}}, false, "image1", {40, 30}, QImage::Format_RGB32},
-        FormsCase{"bmp_only", {{"image/bmp", encoded(filled(7, 5, Qt::green), "BMP")}}, false, "image1", {7, 5},
+        FormsCase{"bmp_only",
+                  {{"image/bmp", encoded(filled(7, 5, Qt::green), "BMP")}},
+                  false,
+                  "image1",
+                  {7, 5},
                   QImage::Format_RGB32},
-        FormsCase{"drawing_only", {{"image/svg+xml", kDrawing}}, false, "image2", {30, 20}, QImage::Format_RGB32},
+        FormsCase{
+            "drawing_only", {{"image/svg+xml", kDrawing}}, false, "image2", {30, 20}, QImage::Format_RGB32},
         FormsCase{"both_drawing_wins",
                   {{"image/png", kPng}, {"image/svg+xml;windows_formatname=\"image/svg+xml\"", kDrawing}},
                   false,
@@ -160,7 +165,10 @@ TEST_F(Staging, LosslessTypeIsPreferred) {
 
 TEST_F(Staging, BadPicturesEndInErrors) {
     // A PNG header that announces 40000 x 40000 pixels, and nothing more.
-    const QByteArray ihdr = QByteArray::fromHex("49484452" "00009c40" "00009c40" "0802000000");
+    const QByteArray ihdr = QByteArray::fromHex("49484452"
+                                                "00009c40"
+                                                "00009c40"
+                                                "0802000000");
     quint32 crc = 0xffffffffu;
     for (const char byte : ihdr) {
         crc ^= quint8(byte);
