@@ -218,7 +218,8 @@ def test_emptying_leaves_a_later_picture(clipboard, stage):
     assert clipboard.read("image/png") == later
 
     s.go()
-    assert s.next()["width"] == 11
     s.next()
+    assert s.next()["width"] == 11
+    assert "error" not in s.next()
     assert wait_for(lambda: "image/png" not in clipboard.targets())
     s.finish()
