@@ -1,4 +1,5 @@
 #include "platform/Application.h"
+#include "platform/Clipboard.h"
 #include "platform/InstanceLock.h"
 #include "ui/Unit1.h"
 
@@ -8,6 +9,7 @@ int main(int argc, char** argv) {
     if (!lock.tryAcquire())
         return 1;
 
+    preferX11Platform();
     Application app(argc, argv);
     return app.execute([&] {
         app.setTitle(QStringLiteral("VYX"));

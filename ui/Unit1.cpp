@@ -1,8 +1,12 @@
 #include "ui/Unit1.h"
 
+#include "capture/Staging.h"
 #include "platform/Application.h"
+#include "platform/Folders.h"
+#include "ui/AutomaticName.h"
 #include "platform/WindowDecorations.h"
 
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -58,6 +62,20 @@ bool isRefusedPrefixCharacter(QChar c) {
         return false;
     }
 }
+
+
+// Ends every staging run with the release step, also when the run fails.
+class StagingRun {
+public:
+    StagingRun(TImage& image1, TImage& image2) : image1_(image1), image2_(image2) {}
+    ~StagingRun() { releaseStaging(image1_, image2_); }
+    StagingRun(const StagingRun&) = delete;
+    StagingRun& operator=(const StagingRun&) = delete;
+
+private:
+    TImage& image1_;
+    TImage& image2_;
+};
 
 } // namespace
 
@@ -137,6 +155,7 @@ TForm1::TForm1() : QWidget(nullptr) {
 
     Button4 = makeButton(this, QStringLiteral("CD"), {14, 78, 32, 20});
 
+    defaultFolder_ = defaultSaveFolder();
     SaveDialog1.defaultExt = QStringLiteral("jpg");
     SaveDialog1.filter = QStringLiteral("jpeg|*.jpg;*.jpeg");
 
@@ -184,50 +203,65 @@ void TForm1::Button2Click(QObject*) {
     Form1->close();
 }
 
-void TForm1::Button1Click(QObject*) {}
-
-void TForm1::Button3Click(QObject*) {}
-
-void TForm1::Timer1Timer(QObject*) {}
-
-void TForm1::Button4Click(QObject*) {}
-
-void TForm1::Edit2KeyPress(QObject*, QChar& key) {
-    if (isRefusedPrefixCharacter(key))
-        key = QChar();
-}
-
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Edit2 && event->type() == QEvent::KeyPress) {
-        const QString text = static_cast<QKeyEvent*>(event)->text();
-        if (text.size() == 1 && text.front().isPrint()) {
-            QChar key = text.front();
-            bool swallow = false;
-            guarded([&] {
-                Edit2KeyPress(Edit2, key);
-                swallow = key.isNull();
-            });
-            return swallow;
-        }
+void TForm1::Button1Click(QObject*) {
+    Clipboard& board = clipboard();
+    board.look();
+    if (board.hasText() || !(board.hasBitmap() || board.hasMetafile())) {
+        Application::instance()->messageBox(QStringLiteral("画像データをクリップボードにコピーしてください  "),
+                                            QStringLiteral("TYPE ERROR"), QMessageBox::Warning);
+        return;
     }
-    return QWidget::eventFilter(watched, event);
+    StagingRun run(Image1, Image2);
+    const std::unique_ptr<TJPEGImage> writer = stageClipboard(board, Image1, Image2, TrackBar1->value());
+    if (SaveDialog1.execute(this))
+        writer->saveToFile(SaveDialog1.fileName);
 }
 
-void TForm1::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    // Measuring text loads the font database, the largest part of start-up; the window is mapped first
-    // and the labels fitted before its first paint.
-    QMetaObject::invokeMethod(
-        this, [this] { for (QLabel* label : {Label1, Label2, Label3, Label4, Label5}) fitLabel(label); },
-        Qt::QueuedConnection);
-    disableWindowClose(this); // mapping rewrites the hints from the window flags
-    // Some window managers place a window moved before it was framed off by the frame's size; put the
-    // outer corner where it belongs once the frame is known.
-    QTimer::singleShot(0, this, &TForm1::placeOuterCorner);
-    QTimer::singleShot(300, this, &TForm1::placeOuterCorner);
+void TForm1::Button3Click(QObject*) {
+    if (Timer1->enabled()) {
+        Timer1->setEnabled(false);
+        Button3->setText(QStringLiteral("OFF"));
+    } else {
+        Timer1->setEnabled(true);
+        Button3->setText(QStringLiteral("ON"));
+    }
 }
 
-void TForm1::placeOuterCorner() {
-    if (frameGeometry().topLeft() != kOuterCorner)
-        move(kOuterCorner);
+void TForm1::Timer1Timer(QObject*) {
+    Clipboard& board = clipboard();
+    board.look();
+    if (!(board.hasBitmap() || board.hasMetafile()))
+        return;
+    Timer1->setEnabled(false);
+    {
+        StagingRun run(Image1, Image2);
+        const std::unique_ptr<TJPEGImage> writer = stageClipboard(board, Image1, Image2, TrackBar1->value());
+        writeNumbered(*writer);
+    }
+    board.clear();
+    Timer1->setEnabled(true);
+}
+
+// Writes the picture under the number in the box, or the first free number after it: an existing file is
+// never replaced, also one that appears while the picture is written. The box then shows the next number.
+void TForm1::writeNumbered(TJPEGImage& writer) {
+    const QString folder = SaveDir, prefix = Edit2->text();
+    QString number = Edit1->text();
+    for (;;) {
+        const QString name = automaticFileName(folder, defaultFolder_, prefix, number);
+        if (!QFileInfo::exists(name)) {
+            try {
+                writer.saveToFile(name, TJPEGImage::Existing::Keep);
+                break;
+            } catch (const EFileExists&) {
+                // taken while the picture was written: on to the next number
+            }
+        }
+        const std::optional<QString> next = nextNumberText(number);
+        if (!next)
+            throw EFileExists(name);
+        number = *next;
+        Edit1->setText(number);
+    }
+    Edit1->setText(nextNumberText(number).value_or(number));
 }

@@ -65,6 +65,10 @@ protected:
 
 private:
     void placeOuterCorner();
+    void writeNumbered(class TJPEGImage& writer);
+
+    // Where automatic files go while no folder is chosen, decided once at start.
+    QString defaultFolder_;
 };
 
 extern TForm1* Form1;
