@@ -19,7 +19,7 @@ namespace {
 // longjmp back to compress(), never by a C++ exception, so no frame between the two owns anything with a
 // destructor.
 struct Encoder {
-    Encoder() = default;
+    explicit Encoder(QByteArray& output);
     ~Encoder() { jpeg_destroy_compress(&cinfo); } // does nothing before jpeg_create_compress has run
     Encoder(const Encoder&) = delete;
     Encoder& operator=(const Encoder&) = delete;
@@ -28,7 +28,7 @@ struct Encoder {
     jpeg_error_mgr errors{};
     jpeg_destination_mgr destination{};
     std::jmp_buf jump{};
-    QByteArray* output = nullptr;
+    QByteArray* output;
     bool outputFull = false; // the output could not grow: memory ran out
 };
 
@@ -74,6 +74,19 @@ boolean emptyOutputBuffer(j_compress_ptr cinfo) {
 void termDestination(j_compress_ptr cinfo) {
     Encoder& e = encoderOf(reinterpret_cast<j_common_ptr>(cinfo));
     e.output->resize(e.output->size() - qsizetype(e.destination.free_in_buffer));
+}
+
+Encoder::Encoder(QByteArray& output) : output(&output) {
+    cinfo.err = jpeg_std_error(&errors);
+    errors.error_exit = errorExit;
+    errors.emit_message = emitMessage;
+    errors.output_message = outputMessage;
+    errors.format_message = formatMessage;
+    errors.reset_error_mgr = resetErrorManager;
+    cinfo.client_data = this;
+    destination.init_destination = initDestination;
+    destination.empty_output_buffer = emptyOutputBuffer;
+    destination.term_destination = termDestination;
 }
 
 // How libjpeg reads a picture's rows as they are.
@@ -182,18 +195,7 @@ void TJPEGImage::encode() {
     QByteArray output(qMax<qsizetype>(4096, qsizetype(picture_.width()) * picture_.height() / 2),
                       Qt::Uninitialized);
     RowSource rows(picture_);
-    Encoder e;
-    e.output = &output;
-    e.cinfo.err = jpeg_std_error(&e.errors);
-    e.errors.error_exit = errorExit;
-    e.errors.emit_message = emitMessage;
-    e.errors.output_message = outputMessage;
-    e.errors.format_message = formatMessage;
-    e.errors.reset_error_mgr = resetErrorManager;
-    e.cinfo.client_data = &e;
-    e.destination.init_destination = initDestination;
-    e.destination.empty_output_buffer = emptyOutputBuffer;
-    e.destination.term_destination = termDestination;
+    Encoder e(output);
 
     switch (compress(e, rows, picture_.width(), picture_.height(), quality_)) {
     case Outcome::Done:

@@ -330,10 +330,15 @@ TEST_F(TJPEGImageTest, ReplacesAnExistingFileWhole) {
     EXPECT_EQ(entries(), QStringList{"a.jpg"});
 }
 
-TEST_F(TJPEGImageTest, KeepNeverReplacesAnExistingFile) {
+TEST_F(TJPEGImageTest, KeepNeverReplacesAnExistingFileAndAnotherNameNeedsNoNewEncoding) {
     write(path("a.jpg"), "old");
     TJPEGImage writer;
     writer.assign(filled(8, 8, Qt::red));
+    writer.saveToFile(path("first.jpg"), TJPEGImage::Existing::Keep);
+    const QByteArray encoded = writer.encodedData();
+    ASSERT_EQ(read(path("first.jpg")), encoded);
+
+    writer.setCompressionQuality(10); // an encoding anew would show in the file
     try {
         writer.saveToFile(path("a.jpg"), TJPEGImage::Existing::Keep);
         FAIL() << "no exception";
@@ -343,8 +348,8 @@ TEST_F(TJPEGImageTest, KeepNeverReplacesAnExistingFile) {
     EXPECT_EQ(read(path("a.jpg")), "old");
 
     writer.saveToFile(path("b.jpg"), TJPEGImage::Existing::Keep);
-    EXPECT_EQ(read(path("b.jpg")), writer.encodedData());
-    EXPECT_EQ(entries(), (QStringList{"a.jpg", "b.jpg"}));
+    EXPECT_EQ(read(path("b.jpg")), encoded);
+    EXPECT_EQ(entries(), (QStringList{"a.jpg", "b.jpg", "first.jpg"}));
 }
 
 TEST_F(TJPEGImageTest, ANameThatCannotBeCreatedNamesTheFileAsPassed) {
