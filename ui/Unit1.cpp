@@ -265,3 +265,45 @@ void TForm1::writeNumbered(TJPEGImage& writer) {
     }
     Edit1->setText(nextNumberText(number).value_or(number));
 }
+
+void TForm1::Button4Click(QObject*) {}
+
+void TForm1::Edit2KeyPress(QObject*, QChar& key) {
+    if (isRefusedPrefixCharacter(key))
+        key = QChar();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Edit2 && event->type() == QEvent::KeyPress) {
+        const QString text = static_cast<QKeyEvent*>(event)->text();
+        if (text.size() == 1 && text.front().isPrint()) {
+            QChar key = text.front();
+            bool swallow = false;
+            guarded([&] {
+                Edit2KeyPress(Edit2, key);
+                swallow = key.isNull();
+            });
+            return swallow;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Measuring text loads the font database, the largest part of start-up; the window is mapped first
+    // and the labels fitted before its first paint.
+    QMetaObject::invokeMethod(
+        this, [this] { for (QLabel* label : {Label1, Label2, Label3, Label4, Label5}) fitLabel(label); },
+        Qt::QueuedConnection);
+    disableWindowClose(this); // mapping rewrites the hints from the window flags
+    // Some window managers place a window moved before it was framed off by the frame's size; put the
+    // outer corner where it belongs once the frame is known.
+    QTimer::singleShot(0, this, &TForm1::placeOuterCorner);
+    QTimer::singleShot(300, this, &TForm1::placeOuterCorner);
+}
+
+void TForm1::placeOuterCorner() {
+    if (frameGeometry().topLeft() != kOuterCorner)
+        move(kOuterCorner);
+}
