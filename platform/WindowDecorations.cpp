@@ -21,7 +21,8 @@ constexpr std::uint32_t kDecorBorder = 1u << 1, kDecorTitle = 1u << 3, kDecorMen
 
 void disableWindowClose(QWidget* window) {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11)
+    // The offscreen platform offers the interface without a connection.
+    if (!x11 || !x11->connection())
         return; // no X11: the window flags alone say it
     xcb_connection_t* connection = x11->connection();
     static const char name[] = "_MOTIF_WM_HINTS";

@@ -1,6 +1,7 @@
 #include "ui/Unit1.h"
 
 #include "platform/Application.h"
+#include "platform/FolderChooser.h"
 #include "platform/WindowDecorations.h"
 
 #include <QGroupBox>
@@ -182,7 +183,12 @@ void TForm1::Button3Click(QObject*) {}
 
 void TForm1::Timer1Timer(QObject*) {}
 
-void TForm1::Button4Click(QObject*) {}
+void TForm1::Button4Click(QObject*) {
+    selectDirectory(SaveDir,
+                    FolderChooserOption::AllowCreate | FolderChooserOption::PerformCreate |
+                        FolderChooserOption::Prompt,
+                    0);
+}
 
 void TForm1::Edit2KeyPress(QObject*, QChar& key) {
     if (isRefusedPrefixCharacter(key))
