@@ -51,6 +51,7 @@ void answerWith(Qt::Key key, Question& seen) {
 
 // Types into the folder field after reaching it with its mnemonic, which selects the whole text.
 void typeIntoField(FolderChooser* chooser, const QString& text) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(chooser)); // mnemonics work in the active window only
     QTest::keyClick(chooser, Qt::Key_N, Qt::AltModifier);
     ASSERT_TRUE(chooser->folderEdit()->hasFocus());
     QTest::keyClicks(chooser->folderEdit(), text);
