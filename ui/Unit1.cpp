@@ -4,6 +4,7 @@
 #include "platform/Application.h"
 #include "platform/Folders.h"
 #include "ui/AutomaticName.h"
+#include "platform/FolderChooser.h"
 #include "platform/WindowDecorations.h"
 
 #include <QFileInfo>
@@ -266,7 +267,12 @@ void TForm1::writeNumbered(TJPEGImage& writer) {
     Edit1->setText(nextNumberText(number).value_or(number));
 }
 
-void TForm1::Button4Click(QObject*) {}
+void TForm1::Button4Click(QObject*) {
+    selectDirectory(SaveDir,
+                    FolderChooserOption::AllowCreate | FolderChooserOption::PerformCreate |
+                        FolderChooserOption::Prompt,
+                    0);
+}
 
 void TForm1::Edit2KeyPress(QObject*, QChar& key) {
     if (isRefusedPrefixCharacter(key))
