@@ -9,7 +9,7 @@ class QWidget;
 class TSaveDialog {
 public:
     QString defaultExt;
-    QString filter;       // "description|pattern;pattern"
+    QString filter; // "description|pattern;pattern"
     bool overwritePrompt = true;
     QString fileName;
 

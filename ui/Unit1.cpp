@@ -2,10 +2,10 @@
 
 #include "capture/Staging.h"
 #include "platform/Application.h"
-#include "platform/Folders.h"
-#include "ui/AutomaticName.h"
 #include "platform/FolderChooser.h"
+#include "platform/Folders.h"
 #include "platform/WindowDecorations.h"
+#include "ui/AutomaticName.h"
 
 #include <QFileInfo>
 #include <QGroupBox>
@@ -63,7 +63,6 @@ bool isRefusedPrefixCharacter(QChar c) {
         return false;
     }
 }
-
 
 // Ends every staging run with the release step, also when the run fails.
 class StagingRun {
@@ -208,8 +207,9 @@ void TForm1::Button1Click(QObject*) {
     Clipboard& board = clipboard();
     board.look();
     if (board.hasText() || !(board.hasBitmap() || board.hasMetafile())) {
-        Application::instance()->messageBox(QStringLiteral("画像データをクリップボードにコピーしてください  "),
-                                            QStringLiteral("TYPE ERROR"), QMessageBox::Warning);
+        Application::instance()->messageBox(
+            QStringLiteral("画像データをクリップボードにコピーしてください  "), QStringLiteral("TYPE ERROR"),
+            QMessageBox::Warning);
         return;
     }
     StagingRun run(Image1, Image2);
@@ -300,7 +300,11 @@ void TForm1::showEvent(QShowEvent* event) {
     // Measuring text loads the font database, the largest part of start-up; the window is mapped first
     // and the labels fitted before its first paint.
     QMetaObject::invokeMethod(
-        this, [this] { for (QLabel* label : {Label1, Label2, Label3, Label4, Label5}) fitLabel(label); },
+        this,
+        [this] {
+            for (QLabel* label : {Label1, Label2, Label3, Label4, Label5})
+                fitLabel(label);
+        },
         Qt::QueuedConnection);
     disableWindowClose(this); // mapping rewrites the hints from the window flags
     // Some window managers place a window moved before it was framed off by the frame's size; put the

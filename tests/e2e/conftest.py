@@ -128,6 +128,9 @@ class Program:
         self.server.run(["xdotool", "mousemove", "--window", window or self.window, str(x), str(y),
                          "click", "1"], check=True)
 
+    def key(self, *keys, window=None):
+        self.server.run(["xdotool", "key", "--window", window or self.window, *keys], check=True)
+
     def capture(self, x, y, width, height, window=None):
         """The pixels of a part of the client area, for comparing what the window shows at two moments."""
         from Xlib import X, display
@@ -181,7 +184,11 @@ class Clipboard:
         return p
 
     def targets(self):
-        r = self.server.run(["xclip", "-selection", "clipboard", "-o", "-t", "TARGETS"], timeout=10)
+        """The offered targets; none while the owner does not answer (a stopped one, say)."""
+        try:
+            r = self.server.run(["xclip", "-selection", "clipboard", "-o", "-t", "TARGETS"], timeout=2)
+        except subprocess.TimeoutExpired:
+            return []
         return r.stdout.split() if r.returncode == 0 else []
 
     def read(self, target):
