@@ -1,5 +1,6 @@
 #include "platform/Application.h"
 #include "platform/Clipboard.h"
+#include "platform/FontConfigWarmup.h"
 #include "platform/InstanceLock.h"
 #include "ui/Unit1.h"
 
@@ -10,7 +11,9 @@ int main(int argc, char** argv) {
         return 1;
 
     preferX11Platform();
+    FontConfigWarmup fonts;
     Application app(argc, argv);
+    fonts.wait();
     return app.execute([&] {
         app.setTitle(QStringLiteral("VYX"));
         app.createForm(Form1);

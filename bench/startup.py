@@ -25,6 +25,10 @@ os.close(write_fd)
 name = ":" + os.fdopen(read_fd).readline().strip()
 os.makedirs(f"{tmp}/runtime", mode=0o700)
 env = dict(os.environ, DISPLAY=name, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=f"{tmp}/runtime")
+# A session bus, as a desktop session has: without one every Qt program would start its own on the spot.
+bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address"], stdout=subprocess.PIPE,
+                       text=True, env=env)
+env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
 d = display.Display(name)
 root = d.screen().root
 root.change_attributes(event_mask=X.SubstructureNotifyMask)
@@ -46,7 +50,11 @@ def time_to_map(cmd):
     return elapsed
 
 
-programs = {"dodore": [f"{build}/dodore"], "minimal Qt window": [f"{build}/bench/minimal_window"]}
+programs = {
+    "dodore": [f"{build}/dodore"],
+    "minimal Qt window": [f"{build}/bench/minimal_window"],
+    "minimal with a label": [f"{build}/bench/minimal_window", "label"],
+}
 times = {k: [] for k in programs}
 for _ in range(3):  # warm the caches
     for cmd in programs.values():
@@ -56,8 +64,11 @@ for _ in range(runs):
         times[label].append(time_to_map(cmd) * 1000)
 
 for label, values in times.items():
-    print(f"{label:20s} median {statistics.median(values):7.1f} ms   min {min(values):7.1f} ms")
-ratio = statistics.median(times["dodore"]) / statistics.median(times["minimal Qt window"])
-print(f"ratio (median)        {ratio:.2f}  (target <= 1.20)")
+    print(f"{label:22s} median {statistics.median(values):7.1f} ms   min {min(values):7.1f} ms")
+for base in ("minimal Qt window", "minimal with a label"):
+    ratio = statistics.median(times["dodore"]) / statistics.median(times[base])
+    print(f"dodore / {base:22s} {ratio:.2f}")
+print("target: dodore / minimal Qt window <= 1.20")
+bus.terminate()
 xvfb.terminate()
 shutil.rmtree(tmp, ignore_errors=True)
