@@ -5,6 +5,7 @@ Usage: bench/automatic.py [build-dir] [soak|races|idle|latency|all] [count]
 """
 import io
 import os
+import random
 import statistics
 import subprocess
 import sys
@@ -122,8 +123,10 @@ def idle(tmp, seconds=60):
 def latency(tmp, n=100):
     server, program = start(tmp)
     times = []
+    rng = random.Random(1)
     for i in range(n):
         data = png(1920, 1080, marker(i))
+        time.sleep(rng.uniform(0, 0.5))  # copies come at any moment of the poll
         target = program.folder / f"vyx{i + 1}.jpg"
         t0 = time.monotonic()
         owner = copy(server, data)
