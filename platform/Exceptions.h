@@ -63,7 +63,10 @@ public:
 class EFCreateError : public EFileStreamError {
 public:
     explicit EFCreateError(const QString& fileName)
-        : EFileStreamError(QStringLiteral("ファイル %1 を作成できません").arg(fileName)) {}
+        : EFCreateError(QStringLiteral("ファイル %1 を作成できません"), fileName) {}
+
+protected:
+    EFCreateError(const QString& text, const QString& fileName) : EFileStreamError(text.arg(fileName)) {}
 };
 
 // The file was created but its bytes could not all be written (a full disk, a failing medium).
@@ -76,5 +79,6 @@ public:
 // A save that must not replace a file found the name taken.
 class EFileExists : public EFCreateError {
 public:
-    using EFCreateError::EFCreateError;
+    explicit EFileExists(const QString& fileName)
+        : EFCreateError(QStringLiteral("ファイル %1 は既に存在します"), fileName) {}
 };

@@ -343,7 +343,7 @@ TEST_F(TJPEGImageTest, KeepNeverReplacesAnExistingFileAndAnotherNameNeedsNoNewEn
         writer.saveToFile(path("a.jpg"), TJPEGImage::Existing::Keep);
         FAIL() << "no exception";
     } catch (const EFileExists& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("ファイル %1 を作成できません").arg(path("a.jpg")));
+        EXPECT_EQ(e.message(), QStringLiteral("ファイル %1 は既に存在します").arg(path("a.jpg")));
     }
     EXPECT_EQ(read(path("a.jpg")), "old");
 
