@@ -1,4 +1,5 @@
 """Fixtures for end-to-end tests: a private X server, a window manager, the real program, xclip."""
+import io
 import os
 import shutil
 import signal
@@ -7,12 +8,32 @@ import time
 from pathlib import Path
 
 import pytest
+from PIL import Image
 
 BUILD_DIR = Path(os.environ.get("DODORE_BUILD_DIR", Path(__file__).resolve().parents[2] / "build"))
 PROGRAM = BUILD_DIR / "dodore"
 WINDOW_TITLE = "VYX v1.3"
+CLIPOWNER = Path(__file__).with_name("clipowner.py")
 # A window manager that honours a window's wish to offer no Close (openbox deliberately ignores it).
 WM_COMMAND = ["metacity", "--sm-disable", "--replace"]
+
+
+def png(width, height, colour):
+    """A PNG of one colour."""
+    out = io.BytesIO()
+    Image.new("RGB", (width, height), colour).save(out, "PNG")
+    return out.getvalue()
+
+
+def jpeg_size_and_colour(path):
+    """The size of a JPEG file and the colour at its centre; fails on anything but a JPEG."""
+    with Image.open(path) as im:
+        assert im.format == "JPEG"
+        return im.size, im.convert("RGB").getpixel((im.width // 2, im.height // 2))
+
+
+def close_to(colour, expected, tolerance=12):
+    return all(abs(a - b) <= tolerance for a, b in zip(colour, expected))
 
 
 def wait_for(predicate, timeout=5.0, interval=0.05):
@@ -209,3 +230,27 @@ def clipboard(xserver):
     c = Clipboard(xserver)
     yield c
     c.stop()
+
+
+@pytest.fixture
+def owner(xserver):
+    """clipowner.py offering several targets at once."""
+    started = []
+
+    def start(tmp, **offers):
+        args = []
+        for i, (target, data) in enumerate(offers.items()):
+            path = tmp / f"offer{i}"
+            path.write_bytes(data)
+            args.append(f"{target.replace('__', '/')}={path}")
+        p = subprocess.Popen(["/usr/bin/python3", str(CLIPOWNER), *args], env=xserver.env, text=True,
+                             stdout=subprocess.PIPE)
+        started.append(p)
+        assert p.stdout.readline().strip() == "ready"
+        return p
+
+    yield start
+    for p in started:
+        if p.poll() is None:
+            p.kill()
+            p.wait()

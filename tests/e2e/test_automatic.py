@@ -1,33 +1,14 @@
 """Automatic mode as a user meets it: the real program, xclip (or a multi-format owner) as the other program."""
-import io
 import os
 import shutil
 
-from PIL import Image
-
-from conftest import wait_for
+from conftest import close_to, jpeg_size_and_colour as decoded, png, wait_for
 
 ON_OFF = (89 + 21, 46 + 9)
 
 
-def png(width, height, colour):
-    out = io.BytesIO()
-    Image.new("RGB", (width, height), colour).save(out, "PNG")
-    return out.getvalue()
-
-
 def jpeg_files(folder):
     return sorted(p.name for p in folder.iterdir() if p.suffix == ".jpg")
-
-
-def decoded(path):
-    with Image.open(path) as im:
-        assert im.format == "JPEG"
-        return im.size, im.convert("RGB").getpixel((im.width // 2, im.height // 2))
-
-
-def close_to(colour, expected, tolerance=12):
-    return all(abs(a - b) <= tolerance for a, b in zip(colour, expected))
 
 
 def switch_on(program):
@@ -39,8 +20,8 @@ def test_copied_pictures_become_numbered_files_and_the_clipboard_empties(xserver
     switch_on(program)
     clipboard.copy(png(64, 48, (255, 0, 0)), "image/png")
     assert wait_for(lambda: (program.folder / "vyx1.jpg").exists(), timeout=3)
-    assert decoded(program.folder / "vyx1.jpg") == ((64, 48), decoded(program.folder / "vyx1.jpg")[1])
-    assert close_to(decoded(program.folder / "vyx1.jpg")[1], (255, 0, 0))
+    size, colour = decoded(program.folder / "vyx1.jpg")
+    assert size == (64, 48) and close_to(colour, (255, 0, 0))
     assert wait_for(lambda: clipboard.targets() == [], timeout=3)
 
     # The same picture again is a new copy: a second file.
@@ -59,6 +40,27 @@ def test_text_alone_is_left_alone(xserver, program_factory, clipboard):
     clipboard.copy(b"just some words", "UTF8_STRING")
     assert not wait_for(lambda: jpeg_files(program.folder), timeout=1.5)
     assert clipboard.read("UTF8_STRING") == b"just some words"
+
+
+DRAWING = (b'<svg xmlns="http://www.w3.org/2000/svg" width="50" height="40">'
+           b'<rect width="50" height="40" fill="#0000ff"/></svg>')
+
+
+def test_several_forms_at_once(xserver, program_factory, owner, clipboard, tmp_path):
+    """Text with a picture: the picture is written and the text goes; a picture with a drawing: the drawing."""
+    program = program_factory().start()
+    switch_on(program)
+    first = owner(tmp_path, UTF8_STRING=b"caption", image__png=png(30, 20, (255, 0, 0)))
+    assert wait_for(lambda: (program.folder / "vyx1.jpg").exists(), timeout=3)
+    assert wait_for(lambda: first.poll() is not None, timeout=3)  # emptied: the text is gone too
+    assert clipboard.targets() == []
+    size, colour = decoded(program.folder / "vyx1.jpg")
+    assert size == (30, 20) and close_to(colour, (255, 0, 0))
+
+    owner(tmp_path, image__png=png(30, 20, (255, 0, 0)), **{"image__svg+xml": DRAWING})
+    assert wait_for(lambda: (program.folder / "vyx2.jpg").exists(), timeout=3)
+    size, colour = decoded(program.folder / "vyx2.jpg")
+    assert size == (50, 40) and close_to(colour, (0, 0, 255))
 
 
 def test_an_existing_file_is_never_replaced(xserver, program_factory, clipboard):

@@ -12,7 +12,6 @@ from PIL import Image
 from conftest import BUILD_DIR, wait_for
 
 STAGE_TOOL = BUILD_DIR / "tests" / "stage_tool"
-CLIPOWNER = Path(__file__).with_name("clipowner.py")
 SVG = "image/svg+xml"
 
 
@@ -56,29 +55,6 @@ def stage(xserver, tmp_path):
         if s.proc.poll() is None:
             s.proc.kill()
             s.proc.wait()
-
-
-@pytest.fixture
-def owner(xserver):
-    """clipowner.py offering several targets at once."""
-    started = []
-
-    def start(tmp, **offers):
-        args = []
-        for i, (target, data) in enumerate(offers.items()):
-            path = tmp / f"offer{i}"
-            path.write_bytes(data)
-            args.append(f"{target.replace('__', '/')}={path}")
-        p = subprocess.Popen(["/usr/bin/python3", str(CLIPOWNER), *args], env=xserver.env, text=True, stdout=subprocess.PIPE)
-        started.append(p)
-        assert p.stdout.readline().strip() == "ready"
-        return p
-
-    yield start
-    for p in started:
-        if p.poll() is None:
-            p.kill()
-            p.wait()
 
 
 def stage_once(stage):

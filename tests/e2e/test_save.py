@@ -1,29 +1,9 @@
 """SAVE as a user meets it: the real program and its save dialog under a window manager, xclip on the
 other side, xdotool as the user."""
-import io
-
-from PIL import Image
-
-from conftest import wait_for
+from conftest import close_to, jpeg_size_and_colour as centre_colour, png, wait_for
 
 SAVE = (11 + 40, 4 + 12)
 ON_OFF = (89 + 21, 46 + 9)
-
-
-def png(width, height, colour):
-    out = io.BytesIO()
-    Image.new("RGB", (width, height), colour).save(out, "PNG")
-    return out.getvalue()
-
-
-def centre_colour(path):
-    with Image.open(path) as im:
-        assert im.format == "JPEG"
-        return im.size, im.convert("RGB").getpixel((im.width // 2, im.height // 2))
-
-
-def close_to(colour, expected, tolerance=12):
-    return all(abs(a - b) <= tolerance for a, b in zip(colour, expected))
 
 
 def visible(server, name):
