@@ -111,8 +111,9 @@ struct X11Selection::Impl {
         auto ev = waitFor([&](const xcb_generic_event_t* e) {
             if ((e->response_type & 0x7f) != XCB_SELECTION_NOTIFY)
                 return false;
+            // The target too: a late answer to an earlier request that timed out must not pass for this one.
             auto* n = reinterpret_cast<const xcb_selection_notify_event_t*>(e);
-            return n->requestor == window && n->selection == clipboard;
+            return n->requestor == window && n->selection == clipboard && n->target == target;
         });
         auto* n = reinterpret_cast<const xcb_selection_notify_event_t*>(ev.get());
         if (n->property == XCB_NONE)
