@@ -31,6 +31,14 @@ asan: deps
 package: build
 	cd $(BUILD) && cpack -G DEB
 
+# The benchmarks, by hand only (several minutes; figures in bench/README.md).
+bench: build
+	./scripts/deps.sh bench/packages.txt
+	/usr/bin/python3 bench/startup.py $(BUILD) 40
+	sh bench/writer.sh
+	sh bench/clipboard.sh
+	/usr/bin/python3 bench/automatic.py $(BUILD) all
+
 format-check:
 	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
 

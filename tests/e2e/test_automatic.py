@@ -113,3 +113,11 @@ def test_a_failed_write_shows_one_box_pauses_and_resumes_with_one_press(xserver,
     assert not wait_for(lambda: jpeg_files(program.folder), timeout=1.5)
     switch_on(program)  # one press resumes
     assert wait_for(lambda: (program.folder / "vyx1.jpg").exists(), timeout=3)
+
+
+def test_works_while_minimised_and_without_focus(wm_xserver, program_factory, clipboard):
+    program = program_factory().start()
+    switch_on(program)
+    wm_xserver.run(["xdotool", "windowminimize", "--sync", program.window], check=True)
+    clipboard.copy(png(16, 16, (255, 0, 0)), "image/png")
+    assert wait_for(lambda: (program.folder / "vyx1.jpg").exists(), timeout=3)
