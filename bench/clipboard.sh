@@ -2,7 +2,7 @@
 # Times the clipboard path against what users would do instead, on a private X server:
 #   ours:  look -> staged bitmap (stage_ms) and look -> written JPEG (total_ms), median of runs
 #   peer:  xclip -o -t image/png | convert png:- -quality 80 out.jpg
-# and the peak memory of staging a 7680x4320 picture. Run from the repository root after a build.
+# and the peak memory of staging and writing a 7680x4320 picture. Run from the repository root after a build.
 set -eu
 BUILD=${BUILD:-build}
 RUNS=${RUNS:-5}
@@ -48,6 +48,6 @@ picture 7680 4320 "$WORK/8k.png"
 xclip -selection clipboard -t image/png -i "$WORK/8k.png"
 sleep 0.3
 decoded=$((7680 * 4320 * 4))
-peak=$(/usr/bin/time -f %M "$BUILD/bench/bench_clipboard" "" 1 2>&1 >/dev/null | tail -1)
-echo "7680x4320: encoded $(stat -c %s "$WORK/8k.png") bytes, decoded $decoded bytes, peak RSS ${peak} KiB" \
+peak=$(/usr/bin/time -f %M "$BUILD/bench/bench_clipboard" "$WORK/8k.jpg" 1 2>&1 >/dev/null | tail -1)
+echo "7680x4320: PNG $(stat -c %s "$WORK/8k.png") bytes, JPEG $(stat -c %s "$WORK/8k.jpg") bytes, decoded $decoded bytes, peak RSS ${peak} KiB" \
      "($(echo "scale=2; $peak * 1024 / $decoded" | bc) x decoded)"
