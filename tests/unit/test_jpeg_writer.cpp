@@ -1,7 +1,8 @@
 #include "capture/TJPEGImage.h"
 #include "platform/Exceptions.h"
-#include "tests/unit/jpeg_segments.h"
-#include "tests/unit/qt_printers.h"
+#include "qt_printers.h"
+#include "temp_folder.h"
+#include "jpeg_segments.h"
 
 #include <QDir>
 #include <QFile>
@@ -94,26 +95,8 @@ private:
     void (*savedHandler_)(int) = nullptr;
 };
 
-class TJPEGImageTest : public ::testing::Test {
+class TJPEGImageTest : public TempFolderTest {
 protected:
-    QString path(const QString& name) const { return dir_.filePath(name); }
-
-    // Everything in the folder, hidden entries included: a temporary file left behind shows here.
-    QStringList entries() const {
-        return QDir(dir_.path())
-            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    }
-
-    static QByteArray read(const QString& fileName) {
-        QFile file(fileName);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-    static void write(const QString& fileName, const QByteArray& bytes) {
-        QFile file(fileName);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(bytes), bytes.size());
-    }
-
     // Saves a writer holding `picture` at `quality` and returns the file's bytes.
     QByteArray saved(const QImage& picture, int quality = 80) {
         TJPEGImage writer;
@@ -122,8 +105,6 @@ protected:
         writer.saveToFile(path("out.jpg"));
         return read(path("out.jpg"));
     }
-
-    QTemporaryDir dir_;
 };
 
 // --- The file ---

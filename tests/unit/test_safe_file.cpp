@@ -1,6 +1,7 @@
 #include "platform/Exceptions.h"
 #include "platform/SafeFile.h"
-#include "tests/unit/qt_printers.h"
+#include "qt_printers.h"
+#include "temp_folder.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,25 +10,7 @@
 
 namespace {
 
-class SafeFileTest : public ::testing::Test {
-protected:
-    QString path(const QString& name) const { return dir_.filePath(name); }
-    QStringList entries() const {
-        return QDir(dir_.path())
-            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    }
-    static QByteArray read(const QString& fileName) {
-        QFile file(fileName);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-    static void write(const QString& fileName, const QByteArray& bytes) {
-        QFile file(fileName);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(bytes), bytes.size());
-    }
-
-    QTemporaryDir dir_;
-};
+class SafeFileTest : public TempFolderTest {};
 
 TEST_F(SafeFileTest, NothingShowsUnderTheNameBeforeTheCommit) {
     SafeFile file(path("a"), SafeFile::Existing::Replace);
