@@ -1,8 +1,8 @@
 #include "capture/TJPEGImage.h"
+#include "jpeg_segments.h"
 #include "platform/Exceptions.h"
 #include "qt_printers.h"
 #include "temp_folder.h"
-#include "jpeg_segments.h"
 
 #include <QDir>
 #include <QFile>
