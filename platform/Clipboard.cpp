@@ -63,6 +63,16 @@ int rank(const QString& base) {
     return 50;
 }
 
+// One colour, not premultiplied, drawn over white.
+QRgb overWhite(QRgb c) {
+    const unsigned a = qAlpha(c);
+    if (a == 255)
+        return c;
+    const unsigned w = (255 - a) * 255;
+    return qRgb(int((qRed(c) * a + w + 127) / 255), int((qGreen(c) * a + w + 127) / 255),
+                int((qBlue(c) * a + w + 127) / 255));
+}
+
 // Draws the picture over white in place; a picture that is opaque is left as it is and only relabelled.
 QImage overWhite(QImage image) {
     if (image.format() != QImage::Format_ARGB32)
@@ -79,15 +89,8 @@ QImage overWhite(QImage image) {
     if (!opaque) {
         for (int y = 0; y < image.height(); ++y) {
             auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (qsizetype x = 0; x < width; ++x) {
-                const QRgb p = line[x];
-                const unsigned a = qAlpha(p);
-                if (a == 255)
-                    continue;
-                const unsigned w = (255 - a) * 255;
-                line[x] = qRgb(int((qRed(p) * a + w + 127) / 255), int((qGreen(p) * a + w + 127) / 255),
-                               int((qBlue(p) * a + w + 127) / 255));
-            }
+            for (qsizetype x = 0; x < width; ++x)
+                line[x] = overWhite(line[x]);
         }
     }
     image.reinterpretAsFormat(QImage::Format_RGB32);
@@ -98,13 +101,10 @@ void paletteOverWhite(QImage& image) {
     QList<QRgb> table = image.colorTable();
     bool changed = false;
     for (QRgb& c : table) {
-        const unsigned a = qAlpha(c);
-        if (a == 255)
-            continue;
-        const unsigned w = (255 - a) * 255;
-        c = qRgb(int((qRed(c) * a + w + 127) / 255), int((qGreen(c) * a + w + 127) / 255),
-                 int((qBlue(c) * a + w + 127) / 255));
-        changed = true;
+        if (qAlpha(c) != 255) {
+            c = overWhite(c);
+            changed = true;
+        }
     }
     if (changed)
         image.setColorTable(table);

@@ -39,7 +39,6 @@ public:
 
     // Takes the list of offered types anew.
     void look();
-    const QStringList& offeredTypes() const { return types_; }
 
     bool hasFormat(ClipboardFormat format) const;
     bool hasText() const { return hasFormat(CF_TEXT); }

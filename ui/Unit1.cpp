@@ -7,7 +7,6 @@
 #include "platform/WindowDecorations.h"
 #include "ui/AutomaticName.h"
 
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -250,13 +249,11 @@ void TForm1::writeNumbered(TJPEGImage& writer) {
     QString number = Edit1->text();
     for (;;) {
         const QString name = automaticFileName(folder, defaultFolder_, prefix, number);
-        if (!QFileInfo::exists(name)) {
-            try {
-                writer.saveToFile(name, TJPEGImage::Existing::Keep);
-                break;
-            } catch (const EFileExists&) {
-                // taken while the picture was written: on to the next number
-            }
+        try {
+            // A taken name is refused before anything is encoded or written.
+            writer.saveToFile(name, TJPEGImage::Existing::Keep);
+            break;
+        } catch (const EFileExists&) {
         }
         const std::optional<QString> next = nextNumberText(number);
         if (!next)
